@@ -9,6 +9,7 @@
 #include "commandLine.h"
 #include "failure.h"
 #include "knownKeys/chosenKeys.h"
+#include "knownKeys/knownSecrets.h"
 #include "output.h"
 #include "settingsFile.h"
 #include "table.h"
@@ -29,6 +30,7 @@ Json settingJson(const Setting& setting, const KnownKeys* keys) {
         json["problem"] = setting.problem;
     }
     if (keys != nullptr) json["known"] = knownJson(keys->find(setting.name));
+    if (setting.hidesStored || setting.hidesExpanded) json["hidden"] = true;
     return json;
 }
 
@@ -38,11 +40,11 @@ void printListJson(const Settings& settings, const std::vector<Setting>& all, co
     printJson(list);
 }
 
-std::string shown(const std::string& value) { return value.empty() ? value : unmistakable(value); }
+std::string shown(const std::string& value, bool hides) { return value.empty() ? value : unmistakable(value, hides); }
 
 // Remarks are in parentheses, which a value is told from by quotes.
 std::string expandedText(const Setting& setting) {
-    return setting.expanded ? shown(*setting.expanded) : "(cannot be expanded)";
+    return setting.expanded ? shown(*setting.expanded, setting.hidesExpanded) : "(cannot be expanded)";
 }
 
 std::string helpText(const KnownKey* known) { return known != nullptr ? known->helpText() : "(unknown)"; }
@@ -53,7 +55,8 @@ void printListTable(const Settings& settings, const std::vector<Setting>& all, c
     if (keys != nullptr) columns.push_back({"HELP"});
     Table table(columns);
     for (const Setting& setting : all) {
-        std::vector<std::string> cells{setting.name, shown(*setting.stored), expandedText(setting)};
+        std::vector<std::string> cells{setting.name, shown(*setting.stored, setting.hidesStored),
+                                       expandedText(setting)};
         if (keys != nullptr) cells.push_back(helpText(keys->find(setting.name)));
         table.add(cells);
     }
@@ -88,7 +91,7 @@ std::optional<KnownKeys> helpKeys(const CommandLine& line, const Settings& setti
 }
 
 int run(const CommandLine& line) {
-    const AskedSettings asked(line);
+    const AskedSettings asked(line, secretsFor(line, settingsFile(line)));
     const Settings& settings = *asked;
     const std::vector<Setting> all = askedOf(line, settings);
     const std::optional<KnownKeys> keys = helpKeys(line, settings);
@@ -118,7 +121,8 @@ Command listCommand() {
           false, Offer::Settings}},
         {furtherFileOption(),
          {"help-texts", Option::Kind::Flag, nullptr, "show also what is known of each setting: its help and its type"},
-         keysOption()},
+         keysOption(),
+         showSecretsOption()},
         "pmenv list                        a table, cut to the terminal's width\n"
         "pmenv list 'engine.*'             the settings of a section\n"
         "pmenv list --file engine.ini      those of a further settings file\n"
@@ -126,5 +130,10 @@ Command listCommand() {
         "pmenv list --ini ./pressmark.ini  the settings of that file",
         run,
         "On a terminal long values are cut to its width; on a pipe nothing is cut. A value that could be mistaken "
-        "for another, or for a remark, is shown in quotes, with invisible characters written with a backslash."};
+        "for another, or for a remark, is shown in quotes, with invisible characters written with a backslash.\n\n"
+        "What is secret is shown as (hidden), and marked with a member hidden in JSON: the value of a setting or "
+        "an environment variable whose name contains PASSWORD, PASSWD, PASSPHRASE, SECRET, TOKEN or CREDENTIAL or "
+        "ends in KEY, _PASS, _PWD or _PW, in any case; the password of scheme://user:password@host; and what "
+        "references put of these into other values. --show-secrets shows it, and so does get, which is asked for "
+        "one value."};
 }
