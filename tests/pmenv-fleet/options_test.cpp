@@ -42,9 +42,9 @@ TEST(FleetOptions, HaveDefaults) {
 }
 
 TEST(FleetOptions, AsGiven) {
-    const FleetOptions options = optionsOf({"--prometheus", "HTTPS://u:p@[::1]:9090/prefix//", "--from=5", "--to=-1d",
+    const FleetOptions options = optionsOf({"--prometheus", "HTTPS://u:p@[::1]:9090/~prefix!//", "--from=5", "--to=-1d",
                                             "--job", "a\"b", "--percentile=95.5", "--timeout=2", "--json"});
-    EXPECT_EQ(options.url, "HTTPS://u:p@[::1]:9090/prefix") << "a slash follows";
+    EXPECT_EQ(options.url, "HTTPS://u:p@[::1]:9090/~prefix!") << "a slash follows";
     EXPECT_EQ(options.from, Moment(std::chrono::seconds(5)));
     EXPECT_EQ(options.to, Moment(std::chrono::seconds(1000000 - 86400)));
     EXPECT_EQ(options.job, "a\"b");
@@ -73,9 +73,9 @@ TEST(FleetOptions, RefusesWrongUsage) {
         {{url, "--from=-1m", "--timeout=0"}, "--timeout needs a number from 1 to 3600, not '0'" + help},
     };
     for (const auto& row : rows) EXPECT_EQ(refusal(row.words), row.refusal);
-    for (const char* const wrong :
-         {"", "monitor:9090", "ftp://u:p@monitor", "file:///etc/passwd", "http:/monitor", "http://", "http:///x",
-          "http://a b", "http://a?x", "http://a#x", "http://a\n", "http://a\\b", "http://\xc3\xa4", "xhttp://a"}) {
+    for (const char* const wrong : {"", "monitor:9090", "ftp://u:p@monitor", "file:///etc/passwd", "http:/monitor",
+                                    "http://", "http:///x", "http://a b", "http://a?x", "http://a#x", "http://a\n",
+                                    "http://a\x7f", "http://a\\b", "http://\xc3\xa4", "xhttp://a"}) {
         EXPECT_EQ(refusal({"--prometheus", wrong, "--from=-1m"}), wrongUrl) << wrong;
     }
 }
@@ -91,6 +91,7 @@ TEST(ShownUrl, HasNoUserAndNoPassword) {
         {"http://user:p@ss@monitor/path", "http://monitor/path"},
         {"HTTP://user:pass@monitor", "HTTP://monitor"},
         {"http://monitor/of@user", "http://monitor/of@user"},
+        {"http://@monitor", "http://monitor"},
     };
     for (const auto& row : rows) EXPECT_EQ(shownUrl(row.url), row.shown);
 }
